@@ -239,7 +239,11 @@ TEST_F(SettingsCheck, DevicesIniAsTheCaptureControlReadsIt) {
            "x\ncontrols\\motion=3\n\n"
            "[device%20v4l2%20Cam]\nheight=480\n\n"
            "[device%20ok]\nwidth=640\nheight=480\nfpsNum=15\npixelFormat=YUY2\n\n"
-           "[other]\na=1\n");
+           "[other]\na=1\n\n"
+           "[network%201]\nname=Gate\nurl=rtsp://admin:s3cret@cam.local/live\ntransport=sctp\ntimeout=0\n\n"
+           "[network%20x]\nurl=http://cam.local/a.jpg\n\n"
+           "[network%202]\nname=Yard\nurl=http://cam.local/a.jpg\ntransport=udp\n\n"
+           "[network%203]\nname=Lane\n");
   ToolRun r = Tool({"check-devices", file});
   EXPECT_EQ(r.status, 0);
   ExpectFindings(
@@ -249,10 +253,16 @@ TEST_F(SettingsCheck, DevicesIniAsTheCaptureControlReadsIt) {
        "warning: [device test-pattern] controls/pattern: \"x\" is not a whole number",
        "warning: [device v4l2 Cam] height: no width stored, so no format is read",
        "warning: [audio] rate: 4000 is outside what korvex records",
-       "warning: [audio] bogus: not a key korvex reads"});
+       "warning: [audio] bogus: not a key korvex reads",
+       "warning: [network 1] transport: \"sctp\" is neither tcp nor udp: tcp is used",
+       "warning: [network 1] timeout: \"0\" is not a number of seconds from 1 to 600",
+       "warning: [network x]: not listed: \"network\" must be followed by a whole number",
+       "warning: [network 2] transport: only RTSP cameras have one",
+       "warning: [network 3]: not listed: no url"});
   EXPECT_TRUE(r.out.contains(file + ":22: warning: [other]: not a section korvex reads"));
   EXPECT_FALSE(r.out.contains("device ok")) << r.out.toStdString();
-  EXPECT_TRUE(r.out.endsWith(file + ": korvex reads this file (warnings: 6)\n"));
+  EXPECT_FALSE(r.out.contains("s3cret")) << r.out.toStdString();
+  EXPECT_TRUE(r.out.endsWith(file + ": korvex reads this file (warnings: 11)\n")) << r.out.toStdString();
 
   EXPECT_EQ(Tool({"check-devices", dir.filePath("none.ini")}).status, 2);
   EXPECT_EQ(Tool({"check-devices", dir.path()}).status, 1);  // a folder cannot be read as a file
